@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bridge/ImageDecoder.h"
+
+namespace vemo {
+
+/// The pixels of an image.
+struct RgbaPicture {
+  std::size_t width = 0;
+  std::size_t height = 0;
+  std::vector<std::uint8_t> rgba;  ///< red, green, blue, alpha of each pixel, rows from the top
+};
+
+/// What an engine needs to know of the place where it runs. Sources and sinks are GStreamer
+/// descriptions; the first that can be used is, and where none can, a test picture, silence, or
+/// nowhere stands for them.
+struct EngineOptions {
+  std::string version = "1.0.0";
+
+  /// Addresses such as "wss://host:8188"; a room is on one of them (see serverOf). Read again
+  /// from `serversFile`, one a line, before each enter and speed test if that is named.
+  std::vector<std::string> servers;
+  std::string serversFile;
+  std::string adminKey;           ///< with which rooms are made where the server wants one
+  std::string stunServer;         ///< "stun://host:port"
+  std::string turnServer;         ///< "turn://user:password@host:port"
+  std::int64_t mostAnchors = 16;  ///< in a room that this engine makes
+
+  std::vector<std::string> frontCamera{"v4l2src"};
+  std::vector<std::string> backCamera{"v4l2src device=/dev/video1"};
+  std::vector<std::string> microphone{"pulsesrc", "alsasrc"};
+  std::string speaker = "pulsesink";
+  std::vector<std::string> screen{"ximagesrc use-damage=false"};
+
+  /// The pixels of an image that the host's decoder made; null when it is none of these.
+  std::function<std::shared_ptr<const RgbaPicture>(const VEMOImage&)> pixelsOf;
+  /// If set, what would be played comes here instead, 48 kHz stereo, on a streaming thread.
+  std::function<void(const std::int16_t* values, std::size_t count)> onPlayed;
+
+  std::chrono::milliseconds answerTimeout{10'000};  ///< of a server
+  std::chrono::milliseconds keepalive{5'000};       ///< how often a server shows that it is there
+};
+
+}  // namespace vemo
