@@ -29,7 +29,9 @@ struct EngineOptions {
   /// from `serversFile`, one a line, before each enter and speed test if that is named.
   std::vector<std::string> servers;
   std::string serversFile;
-  std::string adminKey;           ///< with which rooms are made where the server wants one
+  std::string adminKey;  ///< with which rooms are made where the server wants one
+  /// A file with certificates in PEM, by which those of servers are judged instead of the system's.
+  std::string authorities;
   std::string stunServer;         ///< "stun://host:port"
   std::string turnServer;         ///< "turn://user:password@host:port"
   std::int64_t mostAnchors = 16;  ///< in a room that this engine makes
