@@ -29,7 +29,9 @@ struct EngineOptions {
   /// from `serversFile`, one a line, before each enter and speed test if that is named.
   std::vector<std::string> servers;
   std::string serversFile;
-  std::string adminKey;           ///< with which rooms are made where the server wants one
+  std::string adminKey;  ///< with which rooms are made where the server wants one
+  /// A file with certificates in PEM, by which those of servers are judged instead of the system's.
+  std::string authorities;
   std::string stunServer;         ///< "stun://host:port"
   std::string turnServer;         ///< "turn://user:password@host:port"
   std::int64_t mostAnchors = 16;  ///< in a room that this engine makes
@@ -44,6 +46,9 @@ struct EngineOptions {
   std::function<std::shared_ptr<const RgbaPicture>(const VEMOImage&)> pixelsOf;
   /// If set, what would be played comes here instead, 48 kHz stereo, on a streaming thread.
   std::function<void(const std::int16_t* values, std::size_t count)> onPlayed;
+
+  /// If set, told when the screen begins and ends to be captured, on the engine's thread.
+  std::function<void(bool shared)> onScreenShared;
 
   std::chrono::milliseconds answerTimeout{10'000};  ///< of a server
   std::chrono::milliseconds keepalive{5'000};       ///< how often a server shows that it is there
