@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -39,6 +40,8 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
     std::string stunServer;  ///< "stun://host:port"; empty for none
     std::string turnServer;  ///< "turn://user:password@host:port"; empty for none
     unsigned latencyMs = 100;
+    /// One that the server does not say to be up by then is given up for another.
+    std::chrono::milliseconds longestWayUp{10'000};
   };
   using Done = std::function<void(std::optional<std::string> error)>;
   using Described = std::function<void(std::optional<std::string> error, std::string sdp)>;
