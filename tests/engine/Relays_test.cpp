@@ -63,7 +63,8 @@ TEST(RelaysTest, OfWrongOnesItIsSaidWhatIsWrong) {
        {"", "host", "host:3478", "turn:ada:secret@host", "http://host", "stun://",
         "stun://host/way", "stun://host#part", "stun://host:0", "stun://host:65536",
         "stun://host:x", "turn://ada:secret@", "turn://ada:sec@ret@host", "turn://ada:sec ret@host",
-        "turn://ada:sec%ret@host", "turn://ada:sec%00ret@host", "turn://ada:sec/ret@host"}) {
+        "turn://ada:sec%ret@host", "turn://ada:sec%00ret@host", "turn://ada:sec/ret@host",
+        "turn://ada:secret@host/%"}) {
     EXPECT_EQ(problemWith(wrong), noRelay) << wrong;
   }
   EXPECT_EQ(problemWith(std::string("stun://ho\0st", 12)), noRelay);
