@@ -41,8 +41,12 @@ struct EngineOptions {
   std::string adminKey;  ///< with which rooms are made where the server wants one
   /// A file with certificates in PEM, by which those of servers are judged instead of the system's.
   std::string authorities;
-  std::string stunServer;         ///< "stun://host:port"
-  std::string turnServer;         ///< "turn://user:password@host:port"
+  /// STUN and TURN servers, by whose help media finds a way where networks let little through, such
+  /// as "turn://user:password@host:3478"; relaysOf (engine/Relays.h) says what may be named. Read
+  /// again from `relaysFile`, one a line, before each enter and speed test if that is named. What
+  /// can't be used leaves a record in the log, without the password, and the rest is used.
+  std::vector<std::string> relays;
+  std::string relaysFile;
   std::int64_t mostAnchors = 16;  ///< in a room that this engine makes
 
   std::vector<std::string> frontCamera{"v4l2src"};

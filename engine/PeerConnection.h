@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,7 @@
 
 #include "engine/EngineThread.h"
 #include "engine/Gst.h"
+#include "engine/Relays.h"
 
 namespace vemo::janus {
 
@@ -37,8 +39,9 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
     std::function<void(GstElement* pipeline, GstPad* pad, unsigned line)> onPad;
   };
   struct Settings {
-    std::string stunServer;  ///< "stun://host:port"; empty for none
-    std::string turnServer;  ///< "turn://user:password@host:port"; empty for none
+    std::vector<Relay> relays;
+    /// Told, on the engine thread, what is wrong with relays. The connection goes on without them.
+    std::function<void(const std::string& text)> note = [](const auto&) {};
     unsigned latencyMs = 100;
     /// One that the server does not say to be up by then is given up for another.
     std::chrono::milliseconds longestWayUp{10'000};
@@ -79,8 +82,25 @@ class PeerConnection : public std::enable_shared_from_this<PeerConnection> {
   void setDescription(const char* signal, void* description, Done done);
   void describe(const char* signal, const char* field, Described done);
 
+  /// Looks for the addresses of relays, which webrtcbin can't; it has to know them before the first
+  /// description.
+  void findRelays();
+  void takeAddresses(std::size_t relay, const std::vector<std::string>& addresses,
+                     const std::string& why);
+  void stopFinding();
+  /// Runs `then` once relays are known, or have kept everybody waiting for too long.
+  void withRelays(std::function<void()> then);
+  void gathered();
+
   EngineThread& thread_;
+  const std::vector<Relay> relays_;
+  const std::function<void(const std::string& text)> note_;
   Listener listener_;
+  std::map<std::size_t, std::shared_ptr<void>> lookups_;  // by the places of relays
+  EngineThread::Timer longestLookup_;
+  std::function<void()> waiting_;  // for relays
+  bool isPassedOn_ = false;        // a TURN server has given a way
+  bool hasGathered_ = false;
   GstRef<GstElement> pipeline_;
   GstElement* webrtc_ = nullptr;
   std::vector<GstRef<GstObject>> sendLines_;

@@ -23,6 +23,7 @@ std::optional<ClassroomOptions> classroomOptionsFrom(const std::vector<std::stri
                                                      std::string& error) {
   ClassroomOptions options;
   const std::map<std::string_view, std::string*> texts{{"--servers-file", &options.serversFile},
+                                                       {"--relays-file", &options.relaysFile},
                                                        {"--authorities", &options.authorities},
                                                        {"--page", &options.pageFolder},
                                                        {"--page-url", &options.pageUrl},
@@ -84,6 +85,11 @@ Options:
   --server URL         a media server, such as wss://media.example.org:8188; may be given
                        several times, and all participants need the same list
   --servers-file FILE  a file with the addresses, one a line, read again before each enter
+  --relays-file FILE   a file with STUN and TURN servers, by whose help media finds a way where
+                       networks let little through: one a line, such as stun://host:3478 or
+                       turn://user:password@host:3478?transport=tcp, lines with # are comments;
+                       in a password, other signs than letters and digits stand as %XX, such as
+                       %40 for @; read again before each enter
   --authorities FILE   judge the servers' certificates by those in FILE (PEM), not by the
                        system's
   --page DIR           show the page in DIR, not the one that belongs to this build

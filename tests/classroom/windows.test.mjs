@@ -3,9 +3,10 @@
 import assert from 'node:assert/strict';
 import { execFile, spawn, spawnSync } from 'node:child_process';
 import { once } from 'node:events';
-import { mkdtemp, readdir, readFile, readlink, rm } from 'node:fs/promises';
+import { mkdtemp, readdir, readFile, readlink, rm, writeFile } from 'node:fs/promises';
 import { createServer } from 'node:http';
 import { tmpdir } from 'node:os';
+import { join } from 'node:path';
 import { after, before, describe, it } from 'node:test';
 import { promisify } from 'node:util';
 import { Classroom, colours } from '../../testing/classroom.mjs';
@@ -348,6 +349,19 @@ describe('the program', () => {
     assert.match(none.said, /There is no display to open windows on/);
     const page = await outcome(['--page', '/nowhere'], {});
     assert.deepEqual(page, { code: 2, said: 'vemo-classroom: There is no page in /nowhere.\n' });
+    const unread = await outcome(['--relays-file', '/nowhere'], {});
+    assert.deepEqual(unread, { code: 2, said: "vemo-classroom: /nowhere can't be read.\n" });
+    const folder = await mkdtemp(join(tmpdir(), 'vemo-relays-'));
+    try {
+      const file = join(folder, 'relays');
+      await writeFile(file, '# ours\nstun://host\nturns://ada:secret@host\n');
+      const wrong = await outcome(['--relays-file', file], {});
+      assert.equal(wrong.code, 2);
+      assert.match(wrong.said, new RegExp(`^vemo-classroom: ${file}, line 3: relays can't be reached over TLS`));
+      assert.doesNotMatch(wrong.said, /secret/);
+    } finally {
+      await rm(folder, { recursive: true });
+    }
   });
 
   it('opens several windows and ends cleanly when it is told to', async () => {
