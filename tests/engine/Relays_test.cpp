@@ -99,8 +99,8 @@ TEST(RelaysTest, AreReadFromAFileALineEach) {
                                      "turn://user:password@host:3478 or stun://host:3478.",
                 options.relaysFile +
                     ", line 6: there is a STUN server already, and only one is asked."}));
-  // A folder is none, though it can be opened.
-  for (const auto& unreadable : {folder.file("other"), folder.file("")}) {
+  // A folder is none, though it can be opened, nor is what has no end.
+  for (const auto& unreadable : {folder.file("other"), folder.file(""), std::string("/dev/zero")}) {
     options.relaysFile = unreadable;
     relays = relaysOf(options);
     EXPECT_EQ(relays.problems, std::vector<std::string>{unreadable + " can't be read."});
